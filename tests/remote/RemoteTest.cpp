@@ -1,0 +1,161 @@
+// Models in a store: what one machine commits, another reads.
+//
+// A machine is a cache of its own. Tests skip where PostgreSQL is not installed.
+#include <cstdlib>
+
+#include "History.h"
+#include "ORQSimModelStore.h"
+#include "PostgresServer.h"
+#include "Vocabulary.h"
+
+namespace {
+
+class RemoteTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        m_server = PostgresServer::Get();
+        if (m_server == nullptr) {
+            GTEST_SKIP();
+        }
+        static const Texts left = ORQSimModelStore::Prepare(m_server->Url(""));
+        ASSERT_EQ(left, Texts());
+        static int number = 0;
+        m_url = m_server->Url("test-" + std::to_string(++number));
+        UseMachine("first");
+    }
+
+    // From here on this process is on that machine.
+    void UseMachine(const std::string& name) {
+        setenv("XDG_CACHE_HOME", (m_folder / name).c_str(), 1);
+    }
+    ORQSimDatabase Open(Mode mode, const std::string& suffix = "") const {
+        return ORQSimDatabase::Open(m_url + suffix, mode);
+    }
+    ORQSimDatabase Create() const {
+        ORQSimDatabase database = ORQSimDatabase::Create(m_url);
+        MakeModel(database, 100);
+        return database;
+    }
+    static void WriteAll(const ORQSimDatabase& database, double value) {
+        InTransaction(database, [&] {
+            Append(database, RunOf(Nodes(database), 0, 100), RunOf(Components(database), 0, 1),
+                   Filled(100, value));
+        });
+    }
+    // The contents of a state as a directory has them, but for the identity that each copy has.
+    std::string Contents(const ORQSimDatabase& database) const {
+        const Folder folder;
+        database.CopyTo(folder / "copy.orq", [](double) {});
+        return ContentsWithoutIdentity(folder / "copy.orq");
+    }
+    static std::string ContentsWithoutIdentity(const std::string& directory) {
+        const ORQSimDatabase opened = ORQSimDatabase::Open(directory, Mode::ReadOnly);
+        EXPECT_EQ(opened.Verify(), Texts());
+        std::string contents = ContentsOf(directory);
+        const std::string identity = AskCatalogue(directory, "SELECT quote(identity) FROM state");
+        const std::size_t at = contents.find(identity.substr(0, identity.size() - 1));
+        EXPECT_NE(at, std::string::npos);
+        return contents.erase(at, identity.size() - 1);
+    }
+
+    PostgresServer* m_server = nullptr;
+    Folder m_folder;
+    std::string m_url;
+};
+
+}  // namespace
+
+TEST_F(RemoteTest, EveryStateIsTheOneThatADirectoryHas) {
+    const std::string local = m_folder / "local.orq";
+    ORQSimDatabase remote = ORQSimDatabase::Create(m_url);
+    ORQSimDatabase directory = ORQSimDatabase::Create(local);
+    Texts states;
+    for (const auto& transaction : ModelHistory()) {
+        transaction(directory);
+        transaction(remote);
+        states.push_back(Contents(directory));
+        ASSERT_EQ(remote.Generation(), directory.Generation());
+    }
+    EXPECT_EQ(remote.Verify(), Texts());
+    EXPECT_TRUE(Contents(remote) == states.back());
+    remote.Close();
+    // A newcomer finds each of them, whichever it asks for first.
+    UseMachine("second");
+    for (std::size_t i = states.size(); i-- > 0;) {
+        const auto earlier = Open(Mode::ReadOnly, "@" + std::to_string(i + 2));
+        ASSERT_TRUE(Contents(earlier) == states[i]) << "state " << i + 2;
+    }
+    EXPECT_EQ(Open(Mode::ReadOnly).Verify(), Texts());
+    EXPECT_TRUE(Fails(Failure::Usage, {"states 1 to", "test-"},
+                      [&] { Open(Mode::ReadOnly, "@" + std::to_string(states.size() + 2)); }));
+    EXPECT_TRUE(Fails(Failure::Usage, {"only be read"}, [&] { Open(Mode::ReadWrite, "@2"); }));
+}
+
+TEST_F(RemoteTest, AReaderStaysAtItsStateUntilItIsRefreshed) {
+    ORQSimDatabase writer = Create();
+    WriteAll(writer, 1);
+    UseMachine("second");
+    ORQSimDatabase reader = Open(Mode::ReadOnly);
+    for (const double value : {2.0, 3.0}) {
+        WriteAll(writer, value);
+        EXPECT_EQ(FirstComponent(reader), Filled(100, value - 1));
+        EXPECT_TRUE(reader.Refresh());
+        EXPECT_FALSE(reader.Refresh());
+        EXPECT_EQ(FirstComponent(reader), Filled(100, value));
+        EXPECT_EQ(reader.Generation(), writer.Generation());
+    }
+    // On the writer's own machine too.
+    UseMachine("first");
+    EXPECT_EQ(FirstComponent(Open(Mode::ReadOnly)), Filled(100, 3));
+}
+
+TEST_F(RemoteTest, OneWritesAtATimeAndTheNextGoesOn) {
+    ORQSimDatabase first = Create();
+    WriteAll(first, 1);
+    UseMachine("second");
+    EXPECT_TRUE(Fails(Failure::Busy, {"test-", "process " + std::to_string(getpid())},
+                      [&] { Open(Mode::ReadWrite); }));
+    EXPECT_NE(Open(Mode::ReadOnly).Writer(), "");
+    first.Close();
+    ORQSimDatabase second = Open(Mode::ReadWrite);
+    EXPECT_EQ(FirstComponent(second), Filled(100, 1));
+    WriteAll(second, 2);
+    second.Close();
+    UseMachine("first");
+    first = Open(Mode::ReadWrite);
+    EXPECT_EQ(FirstComponent(first), Filled(100, 2));
+    EXPECT_EQ(first.Verify(), Texts());
+}
+
+TEST_F(RemoteTest, ALeaseThatExpiredIsTakenAndItsFormerHolderIsTold) {
+    setenv("ORQ_LEASE_SECONDS", "1", 1);
+    ORQSimDatabase first = Create();
+    sleep(2);
+    UseMachine("second");
+    ORQSimDatabase second = Open(Mode::ReadWrite);
+    WriteAll(second, 2);
+    setenv("ORQ_LEASE_SECONDS", "60", 1);  // so that it is the commit that finds it
+    UseMachine("first");
+    EXPECT_TRUE(Fails(Failure::Busy, {"test-", "was not committed"}, [&] { WriteAll(first, 1); }));
+    EXPECT_TRUE(Fails(Failure::Refused, {"open the model again"}, [&] { WriteAll(first, 1); }));
+    EXPECT_EQ(FirstComponent(Open(Mode::ReadOnly)), Filled(100, 2));
+    unsetenv("ORQ_LEASE_SECONDS");
+}
+
+TEST_F(RemoteTest, WhatIsNoUrlIsRefusedWithoutRepeatingAPassword) {
+    for (const std::string url :
+         {"postgresql://u:secret@host/db?model=m", "postgresql://u@host/db?password=secret&model=m",
+          "postgresql://u@host/db", "postgresql://u@host/db?model=a/b",
+          "postgresql://u@host/db?model=a@0", "postgresql://u@host/db?model=a@x"}) {
+        try {
+            ORQSimDatabase::Open(url, Mode::ReadOnly);
+            FAIL() << url;
+        } catch (const ORQBasFailure& failure) {
+            EXPECT_EQ(failure.Kind(), Failure::Usage) << failure.Text();
+            EXPECT_EQ(failure.Text().find("secret"), std::string::npos) << failure.Text();
+        }
+    }
+    EXPECT_TRUE(Fails(Failure::Io, {"test-", "no such model"}, [&] { Open(Mode::ReadOnly); }));
+    Create();
+    EXPECT_TRUE(Fails(Failure::Usage, {"test-", "exists already"}, [&] { Create(); }));
+}

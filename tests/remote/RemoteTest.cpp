@@ -65,15 +65,15 @@ TEST_F(RemoteTest, AReaderStaysAtItsStateUntilItIsRefreshed) {
     ORQSimDatabase reader = Open(Mode::ReadOnly);
     for (const double value : {2.0, 3.0}) {
         WriteAll(writer, value);
-        EXPECT_EQ(FirstComponent(reader), Filled(100, value - 1));
+        EXPECT_EQ(FirstComponent(reader), Filled(kSharedNodes, value - 1));
         EXPECT_TRUE(reader.Refresh());
         EXPECT_FALSE(reader.Refresh());
-        EXPECT_EQ(FirstComponent(reader), Filled(100, value));
+        EXPECT_EQ(FirstComponent(reader), Filled(kSharedNodes, value));
         EXPECT_EQ(reader.Generation(), writer.Generation());
     }
     // On the writer's own machine too.
     UseMachine("first");
-    EXPECT_EQ(FirstComponent(Open(Mode::ReadOnly)), Filled(100, 3));
+    EXPECT_EQ(FirstComponent(Open(Mode::ReadOnly)), Filled(kSharedNodes, 3));
 }
 
 TEST_F(RemoteTest, ReadersBesideAWriterSeeWholeStates) {
@@ -97,7 +97,7 @@ TEST_F(RemoteTest, ReadersBesideAWriterSeeWholeStates) {
             double last = 0;
             while (std::chrono::steady_clock::now() < end) {
                 const Doubles values = FirstComponent(database);
-                if (values != Filled(100, values.front()) || values.front() < last) {
+                if (values != Filled(kSharedNodes, values.front()) || values.front() < last) {
                     _exit(1);
                 }
                 nStates += values.front() > last ? 1 : 0;
@@ -138,12 +138,12 @@ TEST_F(RemoteTest, OneWritesAtATimeAndTheNextGoesOn) {
     EXPECT_NE(Open(Mode::ReadOnly).Writer(), "");
     first.Close();
     ORQSimDatabase second = Open(Mode::ReadWrite);
-    EXPECT_EQ(FirstComponent(second), Filled(100, 1));
+    EXPECT_EQ(FirstComponent(second), Filled(kSharedNodes, 1));
     WriteAll(second, 2);
     second.Close();
     UseMachine("first");
     first = Open(Mode::ReadWrite);
-    EXPECT_EQ(FirstComponent(first), Filled(100, 2));
+    EXPECT_EQ(FirstComponent(first), Filled(kSharedNodes, 2));
     EXPECT_EQ(first.Verify(), Texts());
 }
 
@@ -167,16 +167,34 @@ TEST_F(RemoteTest, ALeaseThatExpiredIsTakenAndItsFormerHolderIsTold) {
         EXPECT_TRUE(Fails(Failure::Refused, {"open the model again"}, [&] { WriteAll(first, 1); }));
         WriteAll(second, 3);
         UseMachine("first");
-        EXPECT_EQ(FirstComponent(Open(Mode::ReadOnly)), Filled(100, 3));
+        EXPECT_EQ(FirstComponent(Open(Mode::ReadOnly)), Filled(kSharedNodes, 3));
     }
     unsetenv("ORQ_LEASE_SECONDS");
 }
 
+TEST_F(RemoteTest, AStateThatIsNamedStaysThatStateWhenItIsRefreshed) {
+    {
+        const ORQSimDatabase database = Create();
+        WriteAll(database, 1);
+    }
+    UseMachine("second");
+    ORQSimDatabase named = Open(Mode::ReadOnly, "@3");
+    {
+        const ORQSimDatabase writer = Open(Mode::ReadWrite);
+        WriteAll(writer, 2);
+    }
+    EXPECT_EQ(FirstComponent(Open(Mode::ReadOnly)), Filled(kSharedNodes, 2));
+    EXPECT_FALSE(named.Refresh());
+    EXPECT_EQ(FirstComponent(named), Filled(kSharedNodes, 1));
+}
+
 TEST_F(RemoteTest, WhatIsNoUrlIsRefusedWithoutRepeatingAPassword) {
     for (const std::string url :
-         {"postgresql://u:secret@host/db?model=m", "postgresql://u@host/db?password=secret&model=m",
-          "postgresql://u@host/db", "postgresql://u@host/db?model=a/b",
-          "postgresql://u@host/db?model=a@0", "postgresql://u@host/db?model=a@x"}) {
+         {"postgresql://u:secret@host/db?model=m", "postgresql://u:se/cret@host/db?model=m",
+          "postgresql://u:se?cret@host/db?model=m",
+          "postgresql://u@host/db?password=secret&model=m", "postgresql://u@host/db",
+          "postgresql://u@host/db?model=a/b", "postgresql://u@host/db?model=a@0",
+          "postgresql://u@host/db?model=a@x"}) {
         try {
             ORQSimDatabase::Open(url, Mode::ReadOnly);
             FAIL() << url;

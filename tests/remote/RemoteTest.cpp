@@ -83,6 +83,7 @@ TEST_F(RemoteTest, ReadersBesideAWriterSeeWholeStates) {
     }
     constexpr int kReaders = 8;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(Thoroughness());
+    const auto latest = end + std::chrono::seconds(60);  // of a machine that has much to do
     std::vector<pid_t> readers;
     for (int number = 0; number < kReaders; ++number) {
         readers.push_back(fork());
@@ -95,7 +96,7 @@ TEST_F(RemoteTest, ReadersBesideAWriterSeeWholeStates) {
         try {
             ORQSimDatabase database = Open(Mode::ReadOnly);
             double last = 0;
-            while (std::chrono::steady_clock::now() < end) {
+            while (std::chrono::steady_clock::now() < (nStates > 2 ? end : latest)) {
                 const Doubles values = FirstComponent(database);
                 if (values != Filled(kSharedNodes, values.front()) || values.front() < last) {
                     _exit(1);
@@ -112,7 +113,13 @@ TEST_F(RemoteTest, ReadersBesideAWriterSeeWholeStates) {
     }
     {
         const ORQSimDatabase database = Open(Mode::ReadWrite);
-        for (double value = 1; std::chrono::steady_clock::now() < end; ++value) {
+        const auto isReading = [](pid_t reader) {
+            siginfo_t ended{};
+            return waitid(P_PID, static_cast<id_t>(reader), &ended, WEXITED | WNOHANG | WNOWAIT) ==
+                       0 &&
+                   ended.si_pid == 0;
+        };
+        for (double value = 1; std::ranges::any_of(readers, isReading); ++value) {
             WriteAll(database, value);
         }
     }
@@ -153,17 +160,19 @@ TEST_F(RemoteTest, ALeaseThatExpiredIsTakenAndItsFormerHolderIsTold) {
         UseMachine("first");
         setenv("ORQ_LEASE_SECONDS", "1", 1);
         ORQSimDatabase first = Open(Mode::ReadWrite);
+        // Before, so that it is the commit that finds it.
+        ORQSimTransaction transaction(first.ContextID());
+        first.Focus().DataRecord().SetInt(0, 1);
         sleep(2);
-        setenv("ORQ_LEASE_SECONDS", "60", 1);  // so that it is the commit that finds it
+        setenv("ORQ_LEASE_SECONDS", "60", 1);
         UseMachine("second");
         ORQSimDatabase second = Open(Mode::ReadWrite);
         if (commits) {
             WriteAll(second, 2);
         }
-        EXPECT_TRUE(
-            Fails(Failure::Busy,
-                  {m_name, commits ? "somebody else has committed" : "was taken by process"},
-                  [&] { WriteAll(first, 1); }));
+        EXPECT_TRUE(Fails(Failure::Busy,
+                          {m_name, commits ? "has committed it at" : "was taken by process"},
+                          [&] { transaction.Commit(); }));
         EXPECT_TRUE(Fails(Failure::Refused, {"open the model again"}, [&] { WriteAll(first, 1); }));
         WriteAll(second, 3);
         UseMachine("first");
@@ -192,7 +201,11 @@ TEST_F(RemoteTest, WhatIsNoUrlIsRefusedWithoutRepeatingAPassword) {
     for (const std::string url :
          {"postgresql://u:secret@host/db?model=m", "postgresql://u:se/cret@host/db?model=m",
           "postgresql://u:se?cret@host/db?model=m",
-          "postgresql://u@host/db?password=secret&model=m", "postgresql://u@host/db",
+          "postgresql://u@host/db?password=secret&model=m",
+          "postgresql://u@host/db?model=m&password=secret",
+          "postgresql://u@host/db?pass%77ord=secret&model=m",
+          "postgresql://u:se?model=secret@host/db?model=m",
+          "postgresql://u@host/db?model=m&writers=two", "postgresql://u@host/db",
           "postgresql://u@host/db?model=a/b", "postgresql://u@host/db?model=a@0",
           "postgresql://u@host/db?model=a@x"}) {
         try {

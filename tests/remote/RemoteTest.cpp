@@ -216,6 +216,14 @@ TEST_F(RemoteTest, WhatIsNoUrlIsRefusedWithoutRepeatingAPassword) {
             EXPECT_EQ(failure.Text().find("secret"), std::string::npos) << failure.Text();
         }
     }
+    // Those of stores have no model, and may have a password that looks like one.
+    for (const std::string url :
+         {"postgresql://u:secret@host/db", "postgresql://u:model=secret@host/db",
+          "postgresql://u:a?model=secret@host/db", "postgresql://u:a&model=secret@host/db"}) {
+        EXPECT_TRUE(Fails(Failure::Usage, {"a password in it"}, [&] {
+            ORQSimModelStore::Prepare(url);
+        })) << url;
+    }
     EXPECT_TRUE(Fails(Failure::Io, {"test-", "no such model"}, [&] { Open(Mode::ReadOnly); }));
     Create();
     EXPECT_TRUE(Fails(Failure::Usage, {"test-", "exists already"}, [&] { Create(); }));
